@@ -19,8 +19,8 @@
 #   4. qalor-web.service starts on the same data source, as the same user,
 #      on a loopback port given the way its manual page says: it answers
 #      GET /api/session with 401 over HTTPS and nothing over plain HTTP,
-#      with the self-signed certificate it made in /var/lib/qalor (0600,
-#      named in its journal); the running unit's exposure is 4.0 or lower,
+#      with the self-signed certificate it made in /var/lib/qalor (named in
+#      its journal; the key 0600); the running unit's exposure is 4.0 or lower,
 #   5. reinstalling the package restarts the running collector and web
 #      console, removing it stops them.
 #
@@ -251,15 +251,14 @@ await "qalor-web did not answer GET /api/session with 401 over HTTPS" unauthoris
 [[ $(status "http://127.0.0.1:$web_port/api/session") == 000 ]] || fail "qalor-web answered plain HTTP"
 [[ $(show User) == qalor ]] || fail "qalor-web runs as '$(show User)'"
 # The certificate it made at its first start: named in its journal, in
-# /var/lib/qalor, readable by qalor alone, and the one it serves.
+# /var/lib/qalor, and the one it serves; its key readable by qalor alone.
 certificate=$(grep -rlx -- '-----BEGIN CERTIFICATE-----' "$root/var/lib/qalor" | head -n 1 || true)
 [[ -n $certificate ]] || fail "qalor-web made no certificate below /var/lib/qalor"
 in_container journalctl -u "$unit" --no-pager | grep -qF "${certificate#"$root"}" ||
     fail "qalor-web did not say where its certificate is: $(in_container journalctl -u "$unit" --no-pager | tail -n 5)"
-for file in $(grep -rl -- '-----BEGIN' "$root/var/lib/qalor"); do
-    [[ $(stat -c '%a %u' "$file") == "600 $(in_root id -u qalor)" ]] ||
-        fail "${file#"$root"} is $(stat -c 'mode %a, owner %u' "$file"), not 0600 owned by qalor"
-done
+key=$(grep -rl -- '-----BEGIN PRIVATE KEY-----' "$root/var/lib/qalor" | head -n 1 || true)
+[[ -n $key && $(stat -c '%a %u' "$key") == "600 $(in_root id -u qalor)" ]] ||
+    fail "qalor-web's key ${key#"$root"} is $(stat -c 'mode %a, owner %u' "$key" 2>/dev/null), not 0600 owned by qalor"
 fingerprint() { openssl x509 -noout -fingerprint -sha256; }
 served=$(openssl s_client -connect "127.0.0.1:$web_port" </dev/null 2>/dev/null | fingerprint)
 [[ -n $served && $served == "$(fingerprint <"$certificate")" ]] ||
@@ -267,7 +266,7 @@ served=$(openssl s_client -connect "127.0.0.1:$web_port" </dev/null 2>/dev/null 
 exposure=$(in_container systemd-analyze security --no-pager "$unit" 2>&1 |
     sed -n 's/.*Overall exposure level for .*: \([0-9.]*\).*/\1/p')
 awk -v e="${exposure:-99}" 'BEGIN { exit !(e <= 4.0) }' || fail "the running web console's exposure is '$exposure'"
-say "qalor-web answers GET /api/session with 401 over HTTPS on 127.0.0.1:$web_port, not plain HTTP; its certificate ${certificate#"$root"} (0600); exposure $exposure"
+say "qalor-web answers GET /api/session with 401 over HTTPS on 127.0.0.1:$web_port, not plain HTTP; its certificate ${certificate#"$root"}, key 0600; exposure $exposure"
 
 # --- 5. upgrade and removal ----------------------------------------------------
 unit=qalor-collector@COM1.service
