@@ -16,13 +16,18 @@
 #      exposure (systemd-analyze security) is 4.0 or lower; a second
 #      instance, qalor-collector@COM2, reads calls from a pseudo-terminal
 #      of the group dialout, as from a serial device,
-#   4. reinstalling the package restarts the running collector, removing it
-#      stops the collector.
+#   4. qalor-web.service starts on the same data source, as the same user,
+#      on a loopback port given the way its manual page says: it answers
+#      GET /api/session with 401 over HTTPS and nothing over plain HTTP,
+#      with the self-signed certificate it made in /var/lib/qalor (named in
+#      its journal; the key 0600); the running unit's exposure is 4.0 or lower,
+#   5. reinstalling the package restarts the running collector and web
+#      console, removing it stops them.
 #
 #   scripts/boot-package.sh OUT_DIR [CACHE_DIR]
 #
 # Where booting is not possible (no systemd-nspawn, or it cannot start a
-# container here), step 3 and 4 are skipped with a message. Needs root (runs
+# container here), steps 3 to 5 are skipped with a message. Needs root (runs
 # itself through sudo otherwise). Exit status: 0 when every step that ran
 # passed.
 set -euo pipefail
@@ -228,15 +233,56 @@ say "qalor-collector@COM2 read a pseudo-terminal of the group dialout"
 unit=qalor-collector@COM1.service
 in_container systemctl start "$unit" || fail "systemctl start $unit failed"
 
-# --- 4. upgrade and removal ----------------------------------------------------
+# --- 4. the web console --------------------------------------------------------
+# The container shares this machine's network: the console listens on a
+# free loopback port, set as an administrator would (systemctl edit).
+web=qalor-web.service
+web_port=$("$script_dir/free-port.sh")
+mkdir -p "$root/etc/systemd/system/$web.d"
+printf '[Service]\nExecStart=\nExecStart=/usr/bin/qalor-web --listen 127.0.0.1:%s\n' "$web_port" \
+    >"$root/etc/systemd/system/$web.d/override.conf"
+in_container systemctl daemon-reload
+unit=$web
+in_container systemctl start "$unit" || fail "systemctl start $unit failed: $(in_container journalctl -u "$unit" --no-pager)"
+url=https://127.0.0.1:$web_port/api/session
+status() { curl --insecure --silent --output /dev/null --max-time 10 --write-out '%{http_code}' "$1" || true; }
+unauthorised() { [[ $(status "$url") == 401 ]]; }
+await "qalor-web did not answer GET /api/session with 401 over HTTPS" unauthorised
+[[ $(status "http://127.0.0.1:$web_port/api/session") == 000 ]] || fail "qalor-web answered plain HTTP"
+[[ $(show User) == qalor ]] || fail "qalor-web runs as '$(show User)'"
+# The certificate it made at its first start: named in its journal, in
+# /var/lib/qalor, and the one it serves; its key readable by qalor alone.
+certificate=$(grep -rlx -- '-----BEGIN CERTIFICATE-----' "$root/var/lib/qalor" | head -n 1 || true)
+[[ -n $certificate ]] || fail "qalor-web made no certificate below /var/lib/qalor"
+in_container journalctl -u "$unit" --no-pager | grep -qF "${certificate#"$root"}" ||
+    fail "qalor-web did not say where its certificate is: $(in_container journalctl -u "$unit" --no-pager | tail -n 5)"
+key=$(grep -rl -- '-----BEGIN PRIVATE KEY-----' "$root/var/lib/qalor" | head -n 1 || true)
+[[ -n $key && $(stat -c '%a %u' "$key") == "600 $(in_root id -u qalor)" ]] ||
+    fail "qalor-web's key ${key#"$root"} is $(stat -c 'mode %a, owner %u' "$key" 2>/dev/null), not 0600 owned by qalor"
+fingerprint() { openssl x509 -noout -fingerprint -sha256; }
+served=$(openssl s_client -connect "127.0.0.1:$web_port" </dev/null 2>/dev/null | fingerprint)
+[[ -n $served && $served == "$(fingerprint <"$certificate")" ]] ||
+    fail "qalor-web serves another certificate than ${certificate#"$root"}"
+exposure=$(in_container systemd-analyze security --no-pager "$unit" 2>&1 |
+    sed -n 's/.*Overall exposure level for .*: \([0-9.]*\).*/\1/p')
+awk -v e="${exposure:-99}" 'BEGIN { exit !(e <= 4.0) }' || fail "the running web console's exposure is '$exposure'"
+say "qalor-web answers GET /api/session with 401 over HTTPS on 127.0.0.1:$web_port, not plain HTTP; its certificate ${certificate#"$root"}, key 0600; exposure $exposure"
+
+# --- 5. upgrade and removal ----------------------------------------------------
+unit=qalor-collector@COM1.service
 running_pid=$(show MainPID)
+web_pid=$(in_container systemctl show -P MainPID "$web")
 in_container dpkg -i "/root/$(basename "$deb")" >"$scratch/upgrade.log" 2>&1 ||
     { cat "$scratch/upgrade.log" >&2; fail "reinstalling the package failed"; }
 [[ $(show ActiveState) == active && $(show MainPID) != "$running_pid" ]] ||
     fail "reinstalling the package did not restart the collector (MainPID $(show MainPID), was $running_pid)"
+[[ $(in_container systemctl show -P MainPID "$web") != "$web_pid" ]] ||
+    fail "reinstalling the package did not restart qalor-web"
+await "qalor-web did not answer again after the upgrade" unauthorised
 in_container dpkg -r qalor >"$scratch/remove.log" 2>&1 || { cat "$scratch/remove.log" >&2; fail "dpkg -r qalor failed"; }
 [[ $(show ActiveState) != active ]] || fail "removing the package left the collector running"
-say "reinstalling restarted the collector, removing the package stopped it"
+[[ $(in_container systemctl show -P ActiveState "$web") != active ]] || fail "removing the package left qalor-web running"
+say "reinstalling restarted the collector and the web console, removing the package stopped them"
 
 in_container systemctl poweroff || true
 for _ in $(seq 300); do
